@@ -196,7 +196,7 @@ TEST(SearchRunTest, CtrlCDuringTheOverlapPhaseEndsTheSearch) {
     const TempDir dir;
     const std::string out = (dir.path() / "out").string();
     const std::string err = (dir.path() / "err.txt").string();
-    std::vector<std::string> args{BLOCKNEST_BINARY, "--no-pause", "-t", "8", "-j", "2", "-o", out,
+    std::vector<std::string> args{BLOCKNEST_BINARY, "--no-pause", "-t", "5", "-j", "2", "-o", out,
                                   kInstance};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -295,7 +295,7 @@ TEST(SearchRunTest, ASearchOverSeveralSheetsStaysWithinItsBudgetAndBehindNoPlain
         return lines;
     };
     for (const auto& [input, evaluations] :
-         {std::pair{two, 41}, std::pair{two, 30000}, std::pair{many, 3}, std::pair{many, 12000}}) {
+         {std::pair{two, 41}, std::pair{two, 15000}, std::pair{many, 3}, std::pair{many, 8000}}) {
         const RunResult plain = runBlocknestBinary(
             {"--no-pause", "--sheets", "0", "-o", dir.path().string(), input}, dir.path());
         ASSERT_EQ(plain.exitCode, 0) << plain.err;

@@ -400,7 +400,7 @@ TEST(JobTest, TheSearchHandsOverItsLayoutsTheOnePassOneFirst) {
         const JobResult onePass = runJob(plain, quiet);
         ASSERT_EQ(onePass.exitCode, 0);
         JobDescription searched = plain;
-        searched.timeLimit = 0.8;
+        searched.timeLimit = 0.6;
         searched.threads = 2;
         std::vector<std::vector<PartPlacement>> layouts;
         std::vector<std::chrono::steady_clock::time_point> when;

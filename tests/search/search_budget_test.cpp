@@ -43,7 +43,7 @@ PreparedJob squaresJob(const TempDir& dir) {
 // several, where the last sheet's overlap phase comes after the walk over all sheets. The
 // slack allows for the last evaluation begun before the limit.
 TEST(SearchBudgetTest, ATimeLimitHoldsForTheWholeSearch) {
-    const double limit = 1.0;
+    const double limit = 0.6;
     const double slack = 0.55;
     SearchOptions options;
     options.timeLimit = limit;

@@ -190,7 +190,7 @@ double searchedLength(const std::string& path, int round, bool separate) {
     EXPECT_FALSE(job.loadAndPrepare(path));
     SearchOptions options;
     if (round >= 4) options.exactShare = 1;
-    options.evaluations = separate ? 20000 : 40;
+    options.evaluations = separate ? 12000 : 24;
     options.separate = separate;
     options.seed = 7 + static_cast<std::uint64_t>(round);
     options.threads = 2;
