@@ -1,6 +1,7 @@
 #include "search/sheet_emptying.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "packing/packer.hpp"
 #include "packing/sheet_marking.hpp"
 #include "packing/sheets.hpp"
+#include "search/decoder.hpp"
 #include "search/exact_separation.hpp"
 #include "search/rectangle_fill.hpp"
 #include "search/row_fill.hpp"
@@ -35,6 +37,12 @@ constexpr std::int64_t kMovesPerSheetsInRows = 10'000;
 // place when they weigh at most this multiple of its net area: smaller parts find gaps more
 // easily.
 constexpr double kEvictedShare = 1.6;
+// A part as long as the last sheet could be may take the place of shorter parts of an earlier
+// sheet that weigh up to this multiple of its net area: they go to a sheet with room.
+constexpr double kTradedShare = 3;
+// Poses on an earlier sheet, the least overlap first, in which a part as long as the last sheet
+// could be tries to take the place of the shorter parts it overlaps there.
+constexpr std::size_t kExchangeTries = 8;
 
 double sheetArea(const SearchInstance& instance, std::span<const Sheet> sequence, int k) {
     if (sequence.empty()) return instance.sheetLength * instance.sheetWidth;
@@ -87,15 +95,14 @@ struct Eviction {
     double area = 0;  // their net area
 };
 
-// The pose of part id on sheet k that overlaps the least net area of the parts there, less
-// than below and only parts smaller than it, or none: each turn with its box against the
-// sheet's edges or against the boxes of the parts there, on both axes.
-std::optional<Eviction> cheapestEviction(const SearchInstance& instance, const SheetsLayout& work,
-                                         int id, int k, double below) {
+// Calls visit with each pose of part id on sheet k that lies within the sheet and the parts of
+// the sheet it overlaps: each turn with its box against the sheet's edges or against the boxes
+// of the parts there, on both axes.
+void forEachBoxPose(const SearchInstance& instance, const SheetsLayout& work, int id, int k,
+                    const std::function<void(Part&&, const std::vector<int>&)>& visit) {
     const Sheet& sheet = instance.grids.front().sheet;
     const std::vector<int> ids = partsOnSheet(work, k);
-    const double area = instance.parts[static_cast<std::size_t>(id)].netArea();
-    std::optional<Eviction> best;
+    std::vector<int> overlapped;
     for (const Orientation& turn : instance.turns[static_cast<std::size_t>(id)]) {
         Part turned = instance.parts[static_cast<std::size_t>(id)];
         turned.applyTurn(turn);
@@ -119,24 +126,66 @@ std::optional<Eviction> cheapestEviction(const SearchInstance& instance, const S
                 Part pose = turned;
                 pose.translate(x - box.minX, y - box.minY);
                 if (!liesWithin(pose, sheet)) continue;
-                const double limit = best ? best->area : below;
-                Eviction eviction;
+                overlapped.clear();
                 for (const int i : ids) {
-                    const Part& other = work.parts[static_cast<std::size_t>(i)];
-                    if (partsDisjoint(pose, other)) continue;
-                    // Only smaller parts make way: an alike one would just trade places.
-                    eviction.area =
-                        other.netArea() < area ? eviction.area + other.netArea() : limit;
-                    eviction.evicted.push_back(i);
-                    if (eviction.area >= limit) break;
+                    if (!partsDisjoint(pose, work.parts[static_cast<std::size_t>(i)])) {
+                        overlapped.push_back(i);
+                    }
                 }
-                if (eviction.area >= limit) continue;
-                eviction.pose = std::move(pose);
-                best = std::move(eviction);
+                visit(std::move(pose), overlapped);
             }
         }
     }
-    return best;
+}
+
+// The poses of part id on sheet k that overlap less than below of the net area of the parts
+// there, and only parts that makesWay allows, each set of parts overlapped once (by its first
+// pose), the least area first.
+std::vector<Eviction> evictionsBelow(const SearchInstance& instance, const SheetsLayout& work,
+                                     int id, int k, double below,
+                                     const std::function<bool(int)>& makesWay) {
+    std::vector<Eviction> found;
+    forEachBoxPose(instance, work, id, k, [&](Part&& pose, const std::vector<int>& overlapped) {
+        Eviction eviction;
+        for (const int i : overlapped) {
+            if (!makesWay(i)) return;
+            eviction.area += instance.parts[static_cast<std::size_t>(i)].netArea();
+        }
+        if (eviction.area >= below) return;
+        const bool seen = std::any_of(found.begin(), found.end(), [&](const Eviction& e) {
+            return e.evicted == overlapped;
+        });
+        if (seen) return;
+        eviction.evicted = overlapped;
+        eviction.pose = std::move(pose);
+        found.push_back(std::move(eviction));
+    });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Eviction& a, const Eviction& b) { return a.area < b.area; });
+    return found;
+}
+
+// The overlap phase's try on one sheet (the job's own, or `own`) with the parts ids, posed as
+// start says (the last ones parked off the sheet): one walk of at most `moves` part moves,
+// which ends once every part is placed.
+SeparationOutcome placeOnSheet(const SearchInstance& instance, const Sheet* own,
+                               const SearchOptions& options,
+                               std::optional<std::chrono::steady_clock::time_point> end,
+                               std::int64_t moves, std::uint64_t seed,
+                               const std::vector<int>& ids, PartList& start) {
+    const SearchInstance one = sheetInstance(instance, ids, own);
+    const Score startScore = scoreLayout(one, start);
+    std::vector<int> order(ids.size());
+    std::iota(order.begin(), order.end(), 0);
+    SearchOptions attempt = options;
+    attempt.seed = seed;
+    SeparationOptions separation = separationOptionsFor(attempt, end, moves);
+    // One walk: two would each go on until they place the part.
+    separation.chains = 1;
+    separation.threads = 1;
+    separation.untilPlaced = true;
+    return separateExactly(one, order, start, startScore, separation,
+                           [](const SeparationProgress&) {});
 }
 
 }  // namespace
@@ -241,22 +290,11 @@ std::int64_t emptyLastSheets(const SearchInstance& instance, std::span<const She
     // The overlap phase's try on sheet k with the parts ids, posed as start says (the last ones
     // parked off the sheet), at most perPart moves per part; it ends once every part is placed.
     auto resolve = [&](const std::vector<int>& ids, PartList& start, int k, std::int64_t perPart) {
-        const SearchInstance one =
-            sheetInstance(instance, ids, alike ? nullptr : &sequence[static_cast<std::size_t>(k)]);
-        const Score startScore = scoreLayout(one, start);
-        std::vector<int> order(ids.size());
-        std::iota(order.begin(), order.end(), 0);
         std::int64_t quota = perPart * static_cast<std::int64_t>(ids.size());
         if (budget.moves > 0) quota = std::min(quota, budget.moves - used);
-        SearchOptions attempt = options;
-        attempt.seed = options.seed * 0x9E3779B97F4A7C15ULL + ++tries;
-        SeparationOptions separation = separationOptionsFor(attempt, budget.end, quota);
-        // One walk: two would each go on until they place the part.
-        separation.chains = 1;
-        separation.threads = 1;
-        separation.untilPlaced = true;
-        SeparationOutcome placed = separateExactly(one, order, start, startScore, separation,
-                                                   [](const SeparationProgress&) {});
+        SeparationOutcome placed = placeOnSheet(
+            instance, alike ? nullptr : &sequence[static_cast<std::size_t>(k)], options,
+            budget.end, quota, options.seed * 0x9E3779B97F4A7C15ULL + ++tries, ids, start);
         used += placed.moves;
         return placed;
     };
@@ -323,10 +361,13 @@ std::int64_t emptyLastSheets(const SearchInstance& instance, std::span<const She
         roomMade[static_cast<std::size_t>(id)] = 1;
         std::vector<std::pair<Eviction, int>> evictions;
         for (int k = 0; k < last; ++k) {
-            std::optional<Eviction> eviction = cheapestEviction(
-                instance, work, id, k,
-                kEvictedShare * instance.parts[static_cast<std::size_t>(id)].netArea());
-            if (eviction) evictions.emplace_back(std::move(*eviction), k);
+            // Only smaller parts make way: an alike one would just trade places.
+            const double area = instance.parts[static_cast<std::size_t>(id)].netArea();
+            std::vector<Eviction> found =
+                evictionsBelow(instance, work, id, k, kEvictedShare * area, [&](int i) {
+                    return instance.parts[static_cast<std::size_t>(i)].netArea() < area;
+                });
+            if (!found.empty()) evictions.emplace_back(std::move(found.front()), k);
         }
         std::stable_sort(evictions.begin(), evictions.end(),
                          [](const auto& a, const auto& b) { return a.first.area < b.first.area; });
@@ -457,6 +498,123 @@ std::int64_t emptyLastSheets(const SearchInstance& instance, std::span<const She
         if (now.sheets > last && !again) break;  // no lighter sheet to try
     }
     return used;
+}
+
+bool exchangeReachingParts(const SearchInstance& instance, const SearchOptions& options,
+                           std::optional<std::chrono::steady_clock::time_point> end,
+                           SheetsLayout& layout) {
+    int last = -1;
+    for (const int k : layout.sheetOf) last = std::max(last, k);
+    if (last < 1 || !fillsAPlainSheet(instance)) return false;
+    auto timeUp = [&] {
+        if (options.stop && options.stop->load()) return true;
+        return end && std::chrono::steady_clock::now() >= *end;
+    };
+    auto byArea = [&](std::vector<int>& ids) {
+        std::stable_sort(ids.begin(), ids.end(), [&](int a, int b) {
+            return instance.parts[static_cast<std::size_t>(a)].netArea() >
+                   instance.parts[static_cast<std::size_t>(b)].netArea();
+        });
+    };
+    auto areaOf = [&](int i) { return instance.parts[static_cast<std::size_t>(i)].netArea(); };
+    // The least length along the sheet a part takes in one of its turns that fits across it.
+    std::vector<double> least(instance.parts.size(), 0);
+    for (std::size_t i = 0; i < least.size(); ++i) {
+        least[i] = std::numeric_limits<double>::infinity();
+        for (const Orientation& turn : instance.turns[i]) {
+            Part turned = instance.parts[i];
+            turned.applyTurn(turn);
+            const BoundingBox box = turned.outerLoop().bounds();
+            if (box.maxY - box.minY <= instance.sheetWidth) {
+                least[i] = std::min(least[i], box.maxX - box.minX);
+            }
+        }
+    }
+    // Lengths closer than this are alike.
+    const double tolerance = 1e-9 * instance.sheetLength;
+    // How short the last sheet could be: its longest part, or its parts' area over the width;
+    // and how many parts are that long (none when the area decides).
+    struct Reach {
+        double length = 0;
+        int parts = 0;
+    };
+    auto sooner = [&](const Reach& a, const Reach& b) {
+        if (a.length < b.length - tolerance) return true;
+        return a.length <= b.length + tolerance && a.parts < b.parts;
+    };
+    auto reachOf = [&](const SheetsLayout& at) {
+        Reach reach;
+        double area = 0;
+        const std::vector<int> onLast = partsOnSheet(at, last);
+        for (const int i : onLast) {
+            reach.length = std::max(reach.length, least[static_cast<std::size_t>(i)]);
+            area += areaOf(i);
+        }
+        for (const int i : onLast) {
+            if (least[static_cast<std::size_t>(i)] >= reach.length - tolerance) ++reach.parts;
+        }
+        if (area / instance.sheetWidth > reach.length + tolerance) {
+            reach.length = area / instance.sheetWidth;
+            reach.parts = 0;
+        }
+        return reach;
+    };
+    SheetsLayout work = layout;
+    Reach now = reachOf(work);
+    bool exchanged = false;
+    for (std::size_t round = 0; round < instance.parts.size() && !timeUp(); ++round) {
+        // The parts of the last sheet as long as it could be, largest first.
+        std::vector<int> longest;
+        for (const int i : partsOnSheet(work, last)) {
+            if (least[static_cast<std::size_t>(i)] >= now.length - tolerance) longest.push_back(i);
+        }
+        byArea(longest);
+        std::vector<std::pair<double, int>> used;  // the earlier sheets, most free area first
+        for (int k = 0; k < last; ++k) {
+            used.emplace_back(netAreaOf(instance, partsOnSheet(work, k)), k);
+        }
+        std::stable_sort(used.begin(), used.end());
+        bool moved = false;
+        for (std::size_t l = 0; l < longest.size() && !moved; ++l) {
+            const int id = longest[l];
+            for (std::size_t u = 0; u < used.size() && !moved; ++u) {
+                const int k = used[u].second;
+                // Only parts that could end the last sheet sooner make way.
+                std::vector<Eviction> evictions = evictionsBelow(
+                    instance, work, id, k, kTradedShare * areaOf(id), [&](int i) {
+                        return least[static_cast<std::size_t>(i)] < now.length - tolerance;
+                    });
+                if (evictions.size() > kExchangeTries) evictions.resize(kExchangeTries);
+                for (const Eviction& eviction : evictions) {
+                    if (timeUp()) break;
+                    SheetsLayout trial = work;
+                    trial.sheetOf[static_cast<std::size_t>(id)] = k;
+                    trial.parts[static_cast<std::size_t>(id)] = eviction.pose;
+                    const std::vector<int>& leaving = eviction.evicted;
+                    // The last sheet packed afresh with the parts that made way, largest first.
+                    std::vector<int> onLast = partsOnSheet(trial, last);
+                    onLast.insert(onLast.end(), leaving.begin(), leaving.end());
+                    for (const int i : onLast) trial.sheetOf[static_cast<std::size_t>(i)] = kNoSheet;
+                    byArea(onLast);
+                    bool packed = true;
+                    for (const int i : onLast) {
+                        if (!(packed = packIntoGaps(instance, {}, last, i, trial))) break;
+                        trial.sheetOf[static_cast<std::size_t>(i)] = last;
+                    }
+                    if (!packed) continue;
+                    const Reach reach = reachOf(trial);
+                    if (!sooner(reach, now)) continue;
+                    work = std::move(trial);
+                    now = reach;
+                    exchanged = moved = true;
+                    break;
+                }
+            }
+        }
+        if (!moved) break;
+    }
+    if (exchanged) layout = std::move(work);
+    return exchanged;
 }
 
 }  // namespace blocknest

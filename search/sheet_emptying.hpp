@@ -50,4 +50,16 @@ std::int64_t emptyLastSheets(const SearchInstance& instance, std::span<const She
                              SheetsLayout& layout, SheetsScore& score,
                              const std::function<void(std::int64_t, const SheetsScore&)>& report);
 
+// On sheets alike without a drawn outline or defect, a last sheet that could end sooner: a part
+// of it as long as any there (in its shortest turn) takes the place of shorter parts of an
+// earlier sheet (where its box lies against the sheet's edges or the boxes there and overlaps
+// only such parts, the least area of them first), and the last sheet is packed afresh with
+// them, by the packing run's own steps. Again while the last sheet's longest part (or its
+// parts' area over the width) gets shorter, or fewer parts are that long. True, and the layout
+// changed, after an exchange; the last sheet is then to be closed up by the overlap phase. No
+// move, no chance: the outcome depends on the layout alone, unless the time runs out.
+bool exchangeReachingParts(const SearchInstance& instance, const SearchOptions& options,
+                           std::optional<std::chrono::steady_clock::time_point> end,
+                           SheetsLayout& layout);
+
 }  // namespace blocknest

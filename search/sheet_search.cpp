@@ -232,40 +232,70 @@ SheetsOutcome searchSheets(const SearchInstance& instance, int maxSheets,
                             });
         if (stopped()) return outcome;
     }
-
-    // The last sheet alone: its layout shortened by the overlap-resolving search.
-    const int lastSheet = outcome.score.sheets - 1;
-    const std::vector<int> onLast = partsOnSheet(outcome.layout, lastSheet);
-    PartList startLayout;
-    for (const int i : onLast)
-        startLayout.pushBack(outcome.layout.parts[static_cast<std::size_t>(i)]);
-    const SearchInstance last =
-        sheetInstance(instance, onLast,
-                      sequence.empty() ? nullptr : &sequence[static_cast<std::size_t>(lastSheet)]);
-    std::vector<int> order(onLast.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
-    const std::int64_t movesBefore = outcome.moves;
-    const SeparationOutcome shortened =
-        shortenLayout(last, order, startLayout, scoreLayout(last, startLayout), options, end,
-                      moves > 0 ? std::max<std::int64_t>(1, moves - movesBefore) : 0,
-                      [&](const SeparationProgress& p) {
-                          SheetsScore now = outcome.score;
-                          now.lastLength = std::min(now.lastLength, p.best.length);
-                          std::optional<SheetsLayout> shown;
-                          if (p.layout) {
-                              shown = outcome.layout;
-                              auto placed = p.layout->begin();
-                              for (const int i : onLast)
-                                  shown->parts[static_cast<std::size_t>(i)] = *placed++;
-                          }
-                          report({elapsed(), walk.evaluations, movesBefore + p.moves, now,
-                                  p.improved, nullptr, shown ? &*shown : nullptr});
-                      });
-    outcome.moves += shortened.moves;
-    if (!shortened.layout || shortened.score.unplaced > 0) return outcome;
-    auto part = shortened.layout->begin();
-    for (const int i : onLast) outcome.layout.parts[static_cast<std::size_t>(i)] = *part++;
-    outcome.score = rescoreSheets(instance, outcome.layout, outcome.score);
+    // The last sheet of a layout alone, closed up by the overlap-resolving search within the
+    // moves given (0: none set) and the time; its progress is shown while it is the best.
+    auto shortenLast = [&](SheetsLayout& layout, SheetsScore& score,
+                           std::optional<Clock::time_point> until, std::int64_t budget) {
+        const int lastSheet = score.sheets - 1;
+        const std::vector<int> onLast = partsOnSheet(layout, lastSheet);
+        PartList startLayout;
+        for (const int i : onLast) startLayout.pushBack(layout.parts[static_cast<std::size_t>(i)]);
+        const SearchInstance last = sheetInstance(
+            instance, onLast,
+            sequence.empty() ? nullptr : &sequence[static_cast<std::size_t>(lastSheet)]);
+        std::vector<int> order(onLast.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+        const std::int64_t movesBefore = outcome.moves;
+        const SeparationOutcome shortened = shortenLayout(
+            last, order, startLayout, scoreLayout(last, startLayout), options, until, budget,
+            [&](const SeparationProgress& p) {
+                SheetsScore now = score;
+                now.lastLength = std::min(now.lastLength, p.best.length);
+                if (outcome.score < now) {  // behind the best layout: the moves counted alone
+                    report({elapsed(), walk.evaluations, movesBefore + p.moves, outcome.score,
+                            false, nullptr, nullptr});
+                    return;
+                }
+                std::optional<SheetsLayout> shown;
+                if (p.layout) {
+                    shown = layout;
+                    auto placed = p.layout->begin();
+                    for (const int i : onLast) shown->parts[static_cast<std::size_t>(i)] = *placed++;
+                }
+                report({elapsed(), walk.evaluations, movesBefore + p.moves, now, p.improved,
+                        nullptr, shown ? &*shown : nullptr});
+            });
+        outcome.moves += shortened.moves;
+        if (!shortened.layout || shortened.score.unplaced > 0) return;
+        auto part = shortened.layout->begin();
+        for (const int i : onLast) layout.parts[static_cast<std::size_t>(i)] = *part++;
+        score = rescoreSheets(instance, layout, score);
+    };
+    auto movesLeft = [&] {
+        return moves > 0 ? std::max<std::int64_t>(1, moves - outcome.moves) : 0;
+    };
+    // The parts that make the last sheet long traded for shorter ones of earlier sheets: when
+    // that was done, the last sheet as it was closed up with half of what is left and the
+    // traded one with the rest, and the one that ends sooner kept.
+    SheetsLayout exchanged = outcome.layout;
+    const bool traded = sequence.empty() && outcome.score.sheets > 1 &&
+                        exchangeReachingParts(instance, options, end, exchanged);
+    if (stopped()) return outcome;
+    if (!traded) {
+        shortenLast(outcome.layout, outcome.score, end, movesLeft());
+        return outcome;
+    }
+    std::optional<Clock::time_point> half;
+    if (end) half = Clock::now() + (*end - Clock::now()) / 2;
+    shortenLast(outcome.layout, outcome.score, half,
+                moves > 0 ? std::max<std::int64_t>(1, movesLeft() / 2) : 0);
+    if (stopped()) return outcome;
+    SheetsScore score = rescoreSheets(instance, exchanged, outcome.score);
+    shortenLast(exchanged, score, end, movesLeft());
+    if (score < outcome.score) {
+        outcome.layout = std::move(exchanged);
+        outcome.score = score;
+    }
     return outcome;
 }
 

@@ -279,5 +279,54 @@ TEST(SheetEmptyingTest, RectanglesLaidOutAfreshEmptyTheLastSheet) {
     EXPECT_GE(saved, kJobs - 1) << saved << " of " << kJobs << " on three sheets";
 }
 
+// A bar alone on the last sheet makes it 60 long; on a first sheet full of squares it takes the
+// place of six of them, which then end the last sheet at 20. Where the first sheet holds only
+// bars as long, nothing is traded and the layout stays as it is.
+TEST(SheetEmptyingTest, ALongPartTradesPlacesWithShorterOnesAndTheLastSheetEndsSooner) {
+    const Sheet sheet = plainSheet(100, 50);
+    for (const bool squares : {true, false}) {
+        PartList parts;
+        const int first = squares ? 50 : 5;
+        for (int i = 0; i < first; ++i) {
+            parts.pushBack(squares ? rectanglePart("square", 10, 10, i)
+                                   : rectanglePart("bar", 60, 10, i));
+        }
+        parts.pushBack(rectanglePart("bar", 60, 10, first));
+        const SearchInstance instance = makeSearchInstance(parts, sheet, 2, {});
+        SheetsLayout start;
+        start.parts = instance.parts;
+        start.sheetOf.assign(static_cast<std::size_t>(first), 0);
+        start.sheetOf.push_back(1);
+        for (int i = 0; i <= first; ++i) {
+            const double x = i == first ? 0 : (squares ? 10 * (i / 5) : 0);
+            const double y = i == first ? 0 : 10 * (i % 5);
+            Part& part = start.parts[static_cast<std::size_t>(i)];
+            const BoundingBox box = part.outerLoop().bounds();
+            part.translate(x - box.minX, y - box.minY);
+        }
+        const SheetsScore startScore = rescoreSheets(instance, start, SheetsScore{});
+        ASSERT_EQ(startScore.sheets, 2);
+        ASSERT_DOUBLE_EQ(startScore.lastLength, 60);
+        expectSoundSheets(instance, start, startScore, {&sheet, 1});
+        SearchOptions options;
+        options.evaluations = 1;
+        SheetsLayout layout = start;
+        const bool traded = exchangeReachingParts(instance, options, std::nullopt, layout);
+        const SheetsScore score = rescoreSheets(instance, layout, startScore);
+        expectSoundSheets(instance, layout, score, {&sheet, 1});
+        EXPECT_EQ(score.sheets, 2);
+        if (squares) {
+            EXPECT_TRUE(traded);
+            EXPECT_EQ(layout.sheetOf[static_cast<std::size_t>(first)], 0) << "the bar moves";
+            EXPECT_EQ(std::count(layout.sheetOf.begin(), layout.sheetOf.end(), 1), 6);
+            EXPECT_LE(score.lastLength, 20);
+        } else {
+            EXPECT_FALSE(traded);
+            EXPECT_EQ(layout.sheetOf, start.sheetOf);
+            EXPECT_DOUBLE_EQ(score.lastLength, 60);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace blocknest
