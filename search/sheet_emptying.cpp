@@ -152,9 +152,8 @@ std::vector<Eviction> evictionsBelow(const SearchInstance& instance, const Sheet
             eviction.area += instance.parts[static_cast<std::size_t>(i)].netArea();
         }
         if (eviction.area >= below) return;
-        const bool seen = std::any_of(found.begin(), found.end(), [&](const Eviction& e) {
-            return e.evicted == overlapped;
-        });
+        const bool seen = std::any_of(found.begin(), found.end(),
+                                      [&](const Eviction& e) { return e.evicted == overlapped; });
         if (seen) return;
         eviction.evicted = overlapped;
         eviction.pose = std::move(pose);
@@ -171,8 +170,8 @@ std::vector<Eviction> evictionsBelow(const SearchInstance& instance, const Sheet
 SeparationOutcome placeOnSheet(const SearchInstance& instance, const Sheet* own,
                                const SearchOptions& options,
                                std::optional<std::chrono::steady_clock::time_point> end,
-                               std::int64_t moves, std::uint64_t seed,
-                               const std::vector<int>& ids, PartList& start) {
+                               std::int64_t moves, std::uint64_t seed, const std::vector<int>& ids,
+                               PartList& start) {
     const SearchInstance one = sheetInstance(instance, ids, own);
     const Score startScore = scoreLayout(one, start);
     std::vector<int> order(ids.size());
@@ -293,8 +292,8 @@ std::int64_t emptyLastSheets(const SearchInstance& instance, std::span<const She
         std::int64_t quota = perPart * static_cast<std::int64_t>(ids.size());
         if (budget.moves > 0) quota = std::min(quota, budget.moves - used);
         SeparationOutcome placed = placeOnSheet(
-            instance, alike ? nullptr : &sequence[static_cast<std::size_t>(k)], options,
-            budget.end, quota, options.seed * 0x9E3779B97F4A7C15ULL + ++tries, ids, start);
+            instance, alike ? nullptr : &sequence[static_cast<std::size_t>(k)], options, budget.end,
+            quota, options.seed * 0x9E3779B97F4A7C15ULL + ++tries, ids, start);
         used += placed.moves;
         return placed;
     };
@@ -580,8 +579,8 @@ bool exchangeReachingParts(const SearchInstance& instance, const SearchOptions& 
             for (std::size_t u = 0; u < used.size() && !moved; ++u) {
                 const int k = used[u].second;
                 // Only parts that could end the last sheet sooner make way.
-                std::vector<Eviction> evictions = evictionsBelow(
-                    instance, work, id, k, kTradedShare * areaOf(id), [&](int i) {
+                std::vector<Eviction> evictions =
+                    evictionsBelow(instance, work, id, k, kTradedShare * areaOf(id), [&](int i) {
                         return least[static_cast<std::size_t>(i)] < now.length - tolerance;
                     });
                 if (evictions.size() > kExchangeTries) evictions.resize(kExchangeTries);
@@ -594,7 +593,8 @@ bool exchangeReachingParts(const SearchInstance& instance, const SearchOptions& 
                     // The last sheet packed afresh with the parts that made way, largest first.
                     std::vector<int> onLast = partsOnSheet(trial, last);
                     onLast.insert(onLast.end(), leaving.begin(), leaving.end());
-                    for (const int i : onLast) trial.sheetOf[static_cast<std::size_t>(i)] = kNoSheet;
+                    for (const int i : onLast)
+                        trial.sheetOf[static_cast<std::size_t>(i)] = kNoSheet;
                     byArea(onLast);
                     bool packed = true;
                     for (const int i : onLast) {

@@ -260,7 +260,8 @@ SheetsOutcome searchSheets(const SearchInstance& instance, int maxSheets,
                 if (p.layout) {
                     shown = layout;
                     auto placed = p.layout->begin();
-                    for (const int i : onLast) shown->parts[static_cast<std::size_t>(i)] = *placed++;
+                    for (const int i : onLast)
+                        shown->parts[static_cast<std::size_t>(i)] = *placed++;
                 }
                 report({elapsed(), walk.evaluations, movesBefore + p.moves, now, p.improved,
                         nullptr, shown ? &*shown : nullptr});
